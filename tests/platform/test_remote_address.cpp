@@ -108,6 +108,10 @@ void TestRemoteAddress::invalidSmb_data()
     QTest::newRow("UNC without server") << u"\\\\\\data"_s << u"no server named"_s;
     QTest::newRow("password in the address")
         << u"smb://alice:secret@fs1/data"_s << u"a password does not belong in the address"_s;
+    QTest::newRow("password behind an escaped colon")
+        << u"smb://alice%3Asecret@fs1/data"_s << u"a password does not belong in the address"_s;
+    QTest::newRow("password behind an escaped colon, small letters")
+        << u"smb://dom;alice%3asecret@fs1/data"_s << u"a password does not belong in the address"_s;
     QTest::newRow("empty user") << u"smb://@fs1/data"_s << u"empty user name"_s;
     QTest::newRow("empty domain") << u"smb://;alice@fs1/data"_s << u"empty domain"_s;
     QTest::newRow("port zero") << u"smb://fs1:0/data"_s
@@ -206,6 +210,8 @@ void TestRemoteAddress::invalidSftp_data()
 
     QTest::newRow("password") << u"sftp://alice:secret@host/srv"_s
                               << u"a password does not belong in the address"_s;
+    QTest::newRow("password behind an escaped colon")
+        << u"sftp://alice%3Asecret@host/srv"_s << u"a password does not belong in the address"_s;
     QTest::newRow("fingerprint parameter")
         << u"sftp://alice;fingerprint=ssh-ed25519-x@host/srv"_s
         << u"connection parameters after ';' are not supported"_s;
